@@ -49,15 +49,50 @@ stage() {
 "
 }
 
+# stages SCRIPT...: one stage, or stages that share a number, which run at
+# the same time (each keeps to its own build tree, clone and servers or to
+# what the others only read); the output of each is printed once it has
+# ended, in name order, and each has its own line in the summary.
+stages() {
+    [ $# -gt 1 ] || { stage "$1" sh "$1"; return; }
+    _logs=$(mktemp -d) _pids=
+    for _script; do
+        _log=$_logs/${_script##*/}
+        (
+            _from=$(date +%s)
+            if sh "$_script" >"$_log" 2>&1; then _result=passed; else _result=failed; fi
+            echo "$_result $(($(date +%s) - _from))" >"$_log.end"
+        ) &
+        _pids="$_pids $!"
+    done
+    for _pid in $_pids; do
+        wait "$_pid" || true
+    done
+    for _script; do
+        _log=$_logs/${_script##*/}
+        _number=${_script##*/}
+        echo "=== $_script (beside the other stages numbered ${_number%%-*})"
+        cat "$_log"
+        read -r _result _seconds <"$_log.end" || _result=failed _seconds=0
+        [ "$_result" = passed ] || failed=yes
+        _line=$(printf '%-34s %s %5d s' "$_script" "$_result" "$_seconds")
+        echo "=== $_line"
+        summary="$summary$_line
+"
+    done
+    rm -rf "$_logs"
+}
+
 # build/ is shared with play.sh, which leaves the tests out: say what is
-# wanted rather than inherit it.
+# wanted rather than inherit it. Three at once: the whole show, which takes
+# no test slot, beside two processors' worth of the rest (tests/slots.json).
 defaultbuild() {
     cmake -S . -B build -DBUILD_TESTING=ON -DDEMO_BENCH=ON >/dev/null &&
         cmake --build build -j"$(nproc)" &&
         if [ -n "$full" ]; then
-            ctest --test-dir build --output-on-failure -j2 --timeout 600 --no-tests=error "$@"
+            ctest --test-dir build --output-on-failure -j3 --timeout 600 --no-tests=error "$@"
         else
-            ctest --test-dir build --output-on-failure -j2 --timeout 600 --no-tests=error -LE '^full$' "$@"
+            ctest --test-dir build --output-on-failure -j3 --timeout 600 --no-tests=error -LE '^full$' "$@"
         fi
 }
 
@@ -79,10 +114,17 @@ trap stopheadless EXIT
 stage "default build" defaultbuild "$@"
 if [ -n "$full" ]; then
     stage "packages of the stages" packages
+    group= number=
     for script in tests/stages/*.sh; do
         [ -e "$script" ] || continue
-        stage "$script" sh "$script"
+        n=${script##*/}
+        if [ -n "$group" ] && [ "${n%%-*}" != "$number" ]; then
+            stages $group
+            group=
+        fi
+        group="$group $script" number=${n%%-*}
     done
+    [ -z "$group" ] || stages $group
     # The roots' maker ends before the tier does; when each was ready.
     [ -z "$roots" ] || wait "$roots" || true
     [ -z "$roots" ] || grep '^roots.sh: ' build/roots.log || true

@@ -1,6 +1,7 @@
 // The whole show through the real binary: the shipped soundtrack played to
 // the end through an audio server of the test's own, watched from the X
-// server.
+// server. It swaps at most 60 times a second, as on a real display (the
+// probe's PROBE_HZ), and runs beside the rest of the suite.
 #include "sound/sound.h"
 #include "support/audioserver.h"
 #include "support/oggmaker.h"
@@ -35,8 +36,13 @@ TEST(Show, PlaysByItselfToTheEnd)
     ASSERT_TRUE(x.ok());
     audioserver server;
     ASSERT_GT(server.pid, 0) << readfile(server.runtime.path + "/log");
+    tempdir dir;
+    std::string log = dir.path + "/probe.log";
     std::vector<std::string> env = server.env();
     env.push_back(x.env());
+    env.push_back("LD_PRELOAD=" PROBE);
+    env.push_back("PROBE_HZ=60");
+    env.push_back("PROBE_LOG=" + log);
     auto start = steady_clock::now();
     child show({DEMOPLAYER}, SOURCE_DIR, env);
 
@@ -71,6 +77,14 @@ TEST(Show, PlaysByItselfToTheEnd)
     EXPECT_EQ(r.out, "zOT!");
     // 168000 units are 103.9 s of sound.
     EXPECT_GT(took, 103);
+    // Drawn throughout, however busy the machine, and never faster than
+    // the display it is paced to.
+    std::string swaps = readfile(log);
+    long frames = 0;
+    for (std::size_t at = 0; (at = swaps.find("swap\n", at)) != std::string::npos; at++)
+        frames++;
+    EXPECT_GT(frames, 10 * took);
+    EXPECT_LT(frames, 60 * took + 60);
 
     ASSERT_TRUE(opening.ok());
     EXPECT_LT(opening.nonblack, opening.pixels / 100) << "the opening is black";

@@ -35,6 +35,6 @@ esac
 # only when SDL 2 takes the window's focus and reconciles the keyboard,
 # some 20 frames later here; classic SDL reports it in the first frame.
 # Escape pressed while the show runs ends it on both (DamagedRun, exits).
-ctest --test-dir "$build" -L binary -E '^Ending\.EscapeHeldFromTheStart' --output-on-failure -j2 --timeout 600
-ctest --test-dir "$build" -R '^Show\.' --output-on-failure -j2 --timeout 600
+# The whole show plays beside the others (test.sh's -j3).
+ctest --test-dir "$build" -L '^(binary|long)$' -E '^Ending\.EscapeHeldFromTheStart' --output-on-failure -j3 --timeout 600
 echo "compat: stage $(($(date +%s) - began)) s"

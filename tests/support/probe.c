@@ -11,7 +11,11 @@
  *            ("-" when unset);
  *   "quit":  SDL is shut down (SDL_Quit).
  * With PROBE_NOTHREAD set, every pthread_create called from the program
- * itself (not from a library it loaded) fails with EAGAIN. */
+ * itself (not from a library it loaded) fails with EAGAIN.
+ * With PROBE_HZ set to a rate (say 60), each swap returns on the next tick
+ * of that rate counted from the first, as on a display that waits for its
+ * vertical blank: Xvfb has none, and a show drawing as fast as llvmpipe
+ * can would keep every core busy for nothing the tests look at. */
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -23,6 +27,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 static void note(const char* event)
@@ -74,12 +79,37 @@ static void notepixel(int x, int y)
     note(line);
 }
 
+/* The next tick of PROBE_HZ after now, ticks counted from the first swap;
+ * a swap late by more than a tick waits for the one after it, as a display
+ * would. Main thread only, as every swap is. */
+static void waittick(void)
+{
+    static struct timespec first;
+    const char* rate = getenv("PROBE_HZ");
+    long hz = rate ? strtol(rate, NULL, 10) : 0;
+    if (hz <= 0)
+        return;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (first.tv_sec == 0 && first.tv_nsec == 0)
+        first = now;
+    long long since = (now.tv_sec - first.tv_sec) * 1000000000LL + (now.tv_nsec - first.tv_nsec);
+    long long at = (since * hz / 1000000000LL + 1) * 1000000000LL / hz;
+    struct timespec until = {first.tv_sec + (first.tv_nsec + at) / 1000000000LL,
+                             (first.tv_nsec + at) % 1000000000LL};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
+    }
+}
+
 void SDL_GL_SwapBuffers(void)
 {
     void (*real)(void) = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
-    note("swap");
-    notepixel(320, 240);
-    notepixel(32, 32);
+    if (getenv("PROBE_LOG")) {
+        note("swap");
+        notepixel(320, 240);
+        notepixel(32, 32);
+    }
+    waittick();
     real();
 }
 
