@@ -13,9 +13,10 @@
 #   ./test.sh -R Timeline   further arguments go to CTest: here the quick
 #                      tier's tests whose names match
 #
-# Every stage runs, whether or not an earlier one failed; the last lines
-# name each with "passed" or "failed" and its seconds, then the tier's
-# total. "all tests passed" only when every one passed.
+# Every stage runs, whether or not an earlier one failed, in the order of
+# its number; stages that share a number run at the same time. The last
+# lines name each with "passed" or "failed" and its seconds, then the
+# tier's total. "all tests passed" only when every one passed.
 set -eu
 cd "$(dirname "$0")"
 full=

@@ -7,7 +7,8 @@
 # background, it leaves the processors to the stages.
 #
 #   sh tools/roots.sh        makes every root below at its usual place, then
-#                            the libraries built in and beside them (the end)
+#                            the libraries built in and beside them and the
+#                            release's video (the end)
 #
 # Needs root (mmdebstrap, chroot); tools/chroot.sh must be sourced first.
 
@@ -58,9 +59,12 @@ root_arm64desktop() {
 # machine, tools/debsource.sh): the page's and the Windows program's beside
 # the roots, SDL 1.2 in the release's two build roots after them, at the
 # lowest priority, so that they take only what the stages leave of the
-# processors. Each user takes what is done, waits for what is being made
-# (its lock), and makes what is not; a failure is left to the stage that
-# needs it, which says why.
+# processors. Last, the release's video (tools/release/release.sh --video),
+# at the idle scheduling class: it takes a processor only when nothing else
+# wants it, which leaves the stages' timing as it was, and is ready long
+# before the release stage (measured.md). Each user takes what is done,
+# waits for what is being made (its lock), and makes what is not; a failure
+# is left to the stage that needs it, which says why.
 if [ "${0##*/}" = roots.sh ]; then
     set -u
     cd "$(dirname "$0")/.."
@@ -90,6 +94,7 @@ if [ "${0##*/}" = roots.sh ]; then
     made "SDL in the arm64 sysroot" sh tools/release/arm64.sh --sdl "$PWD/build-arm64"
     made "SDL in Debian 11's build root" inchroot "$PWD/build-release/bullseye" -b "$PWD" \
         /bin/sh "$PWD/tools/release/portable.sh" --sdl "$PWD/build-release/portable"
+    made "the release's video" chrt --idle 0 sh tools/release/release.sh --video
     wait "$libraries" || status=1
     exit $status
 fi

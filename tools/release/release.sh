@@ -7,6 +7,8 @@
 # (docs/stills of the working tree). Needs root (mmdebstrap, chroot).
 #
 #   tools/release/release.sh [--no-web] [--no-windows]
+#   tools/release/release.sh --video   only the video, kept for the machine
+#                                      (the full tier makes it ahead)
 #
 # Every download README.txt lists is made, or the release fails saying
 # which and why: --no-web leaves the web site and the one-file page out,
@@ -17,15 +19,18 @@
 # the web and Windows builds (their scripts run in the exported tree, whose
 # build-web/deps and build-win/deps are links to the repository's caches),
 # the video and README.txt. Chroots, sources and builds are kept in
-# build-release/, so a second run builds only what changed.
+# build-release/, so a second run builds only what changed; one run at a
+# time (build-release/release.lock): a second waits for the first.
 set -eu
 noweb=false
 nowin=false
+videoonly=false
 for arg; do
     case $arg in
     --no-web) noweb=true ;;
     --no-windows) nowin=true ;;
-    *) echo "usage: tools/release/release.sh [--no-web] [--no-windows]" >&2; exit 2 ;;
+    --video) videoonly=true ;;
+    *) echo "usage: tools/release/release.sh [--no-web] [--no-windows] | --video" >&2; exit 2 ;;
     esac
 done
 cd "$(dirname "$0")/../.."
@@ -35,6 +40,9 @@ since() { echo "$(($(date +%s) - $1)) s"; }
 fail() { echo "release: $*" >&2; exit 1; }
 cache=$root/build-release
 dist=$root/dist
+mkdir -p "$cache"
+exec 9>"$cache/release.lock"
+flock 9
 
 . tools/packages.sh
 need mmdebstrap rsync $BUILD_PACKAGES $CAPTURE_PACKAGES xvfb xauth x11-utils zip
@@ -62,6 +70,35 @@ done
 version=$(sed -n 's/^project(demoplayer VERSION \([0-9][0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] || { echo "release: no VERSION in CMakeLists.txt's project()"; exit 1; }
 name=demoplayer-$version
+
+# The video is kept for the machine by what it is made from (the exported
+# tree's demorender, built here, the soundtrack, ffmpeg's version): a commit
+# that leaves the show as it was takes it rather than rendering every frame
+# again. madevideo sets `kept` to its path, and `how` to how it came.
+# Needs an X display.
+madevideo() {
+    cmake -S "$source" -B "$cache/host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -Wno-dev >/dev/null
+    cmake --build "$cache/host" --target demorender -j2 >/dev/null
+    key=$({ cat "$cache/host/demorender" "$source/data/lyd.ogg"; ffmpeg -version | head -n1; } | sha256sum | cut -c1-16)
+    kept=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/demoplayer/video-$key.mp4
+    how="taken from $kept"
+    [ ! -f "$kept" ] || return 0
+    mkdir -p "${kept%/*}"
+    find "${kept%/*}" -maxdepth 1 -name 'video-*.mp4' -mtime +0 -delete
+    # demorender writes beside its output and renames once it is whole.
+    (cd "$source" && "$cache/host/demorender" --out "$kept" 2>"$cache/video.log") ||
+        { tail -n 5 "$cache/video.log"; exit 1; }
+    how="rendered"
+}
+if $videoonly; then
+    . tools/headless.sh
+    startxvfb
+    trap 'kill "$XPID" 2>/dev/null || true' EXIT
+    madevideo
+    echo "release: the video $how, $(since "$began")"
+    exit 0
+fi
 
 # 1. The web site (web/build.sh of the exported tree, into its
 # build-web/site) and the one-file page it writes beside the site
@@ -130,29 +167,13 @@ echo "release: arm64 build $(since "$step")"
 # 5. The video and the stills, rendered on this machine by the exported
 # tree's demorender; the stills go to the working tree's docs/stills.
 step=$(date +%s)
-cmake -S "$source" -B "$cache/host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -Wno-dev >/dev/null
-cmake --build "$cache/host" --target demorender -j2 >/dev/null
 . tools/headless.sh
 startxvfb
 trap 'kill "$XPID" 2>/dev/null || true' EXIT
+madevideo
+cp "$kept" "$dist/$name-1080p60.mp4"
+echo "release: the video $how"
 STILLS_BUILD=$cache/host sh tools/release/stills.sh
-# The video is kept for the machine by what it is made from (the program,
-# the soundtrack, ffmpeg's version): a commit that leaves the show as it
-# was takes it rather than rendering every frame again.
-video=$dist/$name-1080p60.mp4
-key=$({ cat "$cache/host/demorender" "$source/data/lyd.ogg"; ffmpeg -version | head -n1; } | sha256sum | cut -c1-16)
-kept=${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/demoplayer/video-$key.mp4
-if [ -f "$kept" ]; then
-    cp "$kept" "$video"
-    echo "release: the video taken from $kept"
-else
-    (cd "$source" && "$cache/host/demorender" --out "$video" 2>"$cache/video.log") ||
-        { tail -n 5 "$cache/video.log"; exit 1; }
-    mkdir -p "${kept%/*}"
-    find "${kept%/*}" -maxdepth 1 -name 'video-*.mp4' -mtime +0 -delete
-    cp "$video" "$kept.part" && mv "$kept.part" "$kept"
-fi
 echo "release: stills and video $(since "$step")"
 
 cp "$cache/README.txt" "$dist/README.txt"
