@@ -59,12 +59,14 @@ root_arm64desktop() {
 # machine, tools/debsource.sh): the page's and the Windows program's beside
 # the roots, SDL 1.2 in the release's two build roots after them, at the
 # lowest priority, so that they take only what the stages leave of the
-# processors. Last, the release's video (tools/release/release.sh --video),
-# at the idle scheduling class: it takes a processor only when nothing else
-# wants it, which leaves the stages' timing as it was, and is ready long
-# before the release stage (measured.md). Each user takes what is done,
-# waits for what is being made (its lock), and makes what is not; a failure
-# is left to the stage that needs it, which says why.
+# processors; beside those, from when the roots are made, the release's
+# video (tools/release/release.sh --video) at the idle scheduling class,
+# on what even they leave: the browser stage's waits, mostly. It still
+# slows what runs beside it a little (the browser stage by some 15 %,
+# measured.md), and the browser stage's live rig waits for it to end.
+# Each user takes what is done, waits for what is being made (its lock),
+# and makes what is not; a failure is left to the stage that needs it,
+# which says why.
 if [ "${0##*/}" = roots.sh ]; then
     set -u
     cd "$(dirname "$0")/.."
@@ -91,10 +93,15 @@ if [ "${0##*/}" = roots.sh ]; then
     made "the arm64 sysroot" root_arm64build "$PWD/build-arm64/sysroot"
     made "the arm64 run-time root" root_arm64desktop "$PWD/build-arm64/runtime"
     renice -n 19 -p $$ >/dev/null
+    (
+        made "the release's video" chrt --idle 0 sh tools/release/release.sh --video
+        exit $status
+    ) &
+    video=$!
     made "SDL in the arm64 sysroot" sh tools/release/arm64.sh --sdl "$PWD/build-arm64"
     made "SDL in Debian 11's build root" inchroot "$PWD/build-release/bullseye" -b "$PWD" \
         /bin/sh "$PWD/tools/release/portable.sh" --sdl "$PWD/build-release/portable"
-    made "the release's video" chrt --idle 0 sh tools/release/release.sh --video
     wait "$libraries" || status=1
+    wait "$video" || status=1
     exit $status
 fi

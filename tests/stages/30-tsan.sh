@@ -32,7 +32,7 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$logs/tsan:suppressions=$root
 export TSAN_OPTIONS
 
 status=0
-ctest --test-dir build-tsan --output-on-failure --timeout 600 \
+ctest --test-dir build-tsan --output-on-failure -j3 --timeout 600 \
     -R '^(Clock|Music|Device|WinSound)\.|^SoundLoss\.ServerKilled' || status=1
 
 # The show itself, with the probe counting the frames it presents.

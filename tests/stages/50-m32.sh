@@ -48,8 +48,10 @@ QEMU_LD_PREFIX=$root
 export QEMU_LD_PREFIX
 # About ten times slower: the frame readings of the opening and the damaged
 # soundtracks through the real binary are left to the native builds (the
-# widest damage sweeps are the full tier's, not run here).
-skip='^(Opening|DamagedRun)\.'
+# widest damage sweeps are the full tier's, not run here), as are the
+# checks of the soundtrack file itself (its format, level and beat grid:
+# the same bytes, decoded whole four times, on every platform).
+skip='^(Opening|DamagedRun|Soundtrack)\.'
 
 step=$(date +%s)
 # Line tables only (-g1): enough for a backtrace, a third quicker to compile.

@@ -141,7 +141,14 @@ echo "web stage: chromium phone $(($(date +%s) - step)) s"
 # server, against it: 18 s of the first flash stretch (clock 40000 to
 # 69000, some 28 beats), the page's from clock 39000; Firefox, whose
 # output's delay differs from start to start, on the median of three.
+# The rig records on a quiet machine: first it waits for the release's
+# video, which the full tier renders ahead at the idle scheduling class
+# (tools/roots.sh), to be done (the release's lock; free when nothing is
+# being made).
 step=$(date +%s)
+mkdir -p build-release
+flock build-release/release.lock true
+echo "web stage: live rig: waited $(($(date +%s) - step)) s for the release's video"
 sh tests/av/rig.sh clip "$DEMORENDER" build-webref/rigclip-69000.mp4 69000
 RIG_REFERENCE=$(sh tests/av/rig.sh reference build-webref/rigclip-69000.mp4 18.5) || status=1
 echo "web stage: live rig: mpv: $RIG_REFERENCE (flashes, ms from kick to flash)"

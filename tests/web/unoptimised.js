@@ -7,7 +7,7 @@
 // the show with "zOT!" and status 0, no page error.
 //
 //   node tests/web/unoptimised.js   (under X, from the repository root,
-//   the -O0 site at SITE_URL; tests/stages/60-web-unoptimised.sh runs it)
+//   the -O0 site at SITE_URL; tests/stages/72-web-unoptimised.sh runs it)
 'use strict';
 const assert = require('assert');
 const { launch, version, open, until, sleep, said, exited, escape, released } = require('./browser');
