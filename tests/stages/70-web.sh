@@ -144,10 +144,11 @@ echo "web stage: chromium phone $(($(date +%s) - step)) s"
 # The rig records on a quiet machine: first it waits for the release's
 # video, which the full tier renders ahead at the idle scheduling class
 # (tools/roots.sh), to be done (the release's lock; free when nothing is
-# being made).
+# being made): ten minutes at most, then it records beside it and says so.
 step=$(date +%s)
 mkdir -p build-release
-flock build-release/release.lock true
+flock -w 600 build-release/release.lock true ||
+    echo "web stage: live rig: the release's video still being made after 600 s; recording beside it"
 echo "web stage: live rig: waited $(($(date +%s) - step)) s for the release's video"
 sh tests/av/rig.sh clip "$DEMORENDER" build-webref/rigclip-69000.mp4 69000
 RIG_REFERENCE=$(sh tests/av/rig.sh reference build-webref/rigclip-69000.mp4 18.5) || status=1
